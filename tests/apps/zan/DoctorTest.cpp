@@ -54,6 +54,21 @@ TEST_F(Doctor, FindsAMissingModuleFileAndFolder) {
     EXPECT_EQ(resultOf(run, "engine"), "fault, advised");
 }
 
+TEST_F(Doctor, ShowsNoValuesOfTheUrl) {
+    for (bool const isJson : {false, true}) {
+        std::vector<std::string> words = {
+            "--url", "nosuch://me:hush1@host/x?token=hush2&mode=hush3", "doctor"};
+        if (isJson) {
+            words.insert(words.begin(), "--json");
+        }
+        RunResult const run = zan(words);
+        EXPECT_EQ((run.output + run.errors).find("hush"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("?mode=***&token=***"), std::string::npos) << run.output;
+    }
+    RunResult const unknown = zan({"--url", "embedded:x?token=hush", "doctor"});
+    EXPECT_EQ((unknown.output + unknown.errors).find("hush"), std::string::npos);
+}
+
 TEST_F(Doctor, FindsThatTheCounterpartyIsDown) {
     useCounterparty();
     counterparty_->end(SIGKILL);
